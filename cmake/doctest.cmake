@@ -1,0 +1,8 @@
+# doctest from Debian's doctest-dev, copied into the build so the cross compiler sees only that header.
+set(QM_DOCTEST_HEADER /usr/include/doctest/doctest.h CACHE FILEPATH "doctest's single header")
+if(NOT EXISTS "${QM_DOCTEST_HEADER}")
+    message(FATAL_ERROR "doctest.h not found: install doctest-dev (scripts/setup)")
+endif()
+configure_file("${QM_DOCTEST_HEADER}" "${CMAKE_BINARY_DIR}/third_party/doctest/doctest.h" COPYONLY)
+add_library(qm_doctest INTERFACE)
+target_include_directories(qm_doctest SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/third_party")

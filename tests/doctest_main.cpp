@@ -1,0 +1,3 @@
+// The entry point of the doctest test programs.
+#define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
+#include <doctest/doctest.h>
