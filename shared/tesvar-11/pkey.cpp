@@ -91,6 +91,10 @@ void describeKeyType(AutoBuff& out, EVP_PKEY* key) {
         return;
     }
     int bits = EVP_PKEY_bits(key);
+    // libcrypto 3 reports 256 bits for Ed25519 where 1.1.1 reported 253, the size of the group
+    // order; the program shows the value it has always shown.
+    if (id == EVP_PKEY_ED25519 && bits == 256)
+        bits = 253;
     switch (id) {
     case EVP_PKEY_EC: {
         const char* curve = ecCurveName(key);
