@@ -6,3 +6,5 @@ endif()
 configure_file("${QM_DOCTEST_HEADER}" "${CMAKE_BINARY_DIR}/third_party/doctest/doctest.h" COPYONLY)
 add_library(qm_doctest INTERFACE)
 target_include_directories(qm_doctest SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/third_party")
+# The win32 thread model of MinGW-w64 has no std::mutex; the tests run on one thread anyway.
+target_compile_definitions(qm_doctest INTERFACE DOCTEST_CONFIG_NO_MULTITHREADING)
