@@ -1,0 +1,50 @@
+// MainDlg: the program's one window, with its key slots, message and signature fields and commands.
+#pragma once
+
+#include "dlg_base.h"
+
+class MainDlg : public DlgBase {
+public:
+    ~MainDlg() override {}
+
+    INT_PTR onInitDialog(HWND dlg, WPARAM focusControl, LPARAM initParam) override;
+    INT_PTR onSysCommand(HWND dlg, WPARAM command, int x, int y) override;
+    INT_PTR onDestroy(HWND dlg) override;
+
+    // Brings the key texts, the match icons and the enabled commands into line with the key slots.
+    void refreshKeyDisplay();
+
+private:
+    void setKeyTexts(HWND typeLabel, HWND fingerprintLabel, const class PKey& key);
+
+    HWND clearKeys;
+    HWND passphrase;
+    HWND privateName;
+    HWND privatePath;
+    HWND privateType;
+    HWND privateFingerprint;
+    HWND keyMismatch;
+    HWND publicName;
+    HWND publicPath;
+    HWND publicType;
+    HWND publicFingerprint;
+    HWND iconMatch;
+    HWND iconMismatch;
+    HWND modeData;
+    HWND modeFile;
+    HWND removeBlanks;
+    HWND urlEncode;
+    HWND urlDecode;
+    HWND message;
+    HWND signature;
+    HWND encodingB64;
+    HWND encodingHex;
+    HWND cleanSignature;
+    HWND digestList;
+    HWND paddingList;
+    HWND sign;
+    HWND verify;
+    int savedPasswordChar;
+    int digestIndex;
+    int paddingIndex;
+};
