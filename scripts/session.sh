@@ -3,6 +3,7 @@
 # Sourced, never run.
 
 QM_XVFB_PID=
+QM_OWN_WINESERVER=
 
 qm_session_start() {
     if [ -z "${DISPLAY:-}" ] || [ "${QUILLMARK_XVFB:-}" = 1 ]; then
@@ -14,12 +15,17 @@ qm_session_start() {
         for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     fi
     export LC_ALL=C.UTF-8
-    wineserver -p >/dev/null 2>&1
+    # A server that is already running belongs to someone else: use it, and leave it running.
+    if wineserver -p >/dev/null 2>&1; then
+        QM_OWN_WINESERVER=1
+    fi
     wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 qm_session_stop() {
-    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$QM_OWN_WINESERVER" ]; then
+        wineserver -k >/dev/null 2>&1 || true
+    fi
     if [ -n "$QM_XVFB_PID" ]; then
         kill "$QM_XVFB_PID" 2>/dev/null || true
         wait "$QM_XVFB_PID" 2>/dev/null || true

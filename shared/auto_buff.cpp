@@ -52,6 +52,9 @@ bool AutoBuff::assign(const void* source, int count) {
     if (source == nullptr || count < 1)
         return resize(0, false);
     clear();
+    // count + 1 must not overflow; a count at the limit or above could never fit anyway.
+    if (count >= sizeLimit)
+        return false;
     if (capacity < count + 1 && !resize(count + 1, false))
         return false;
     const unsigned char* bytes = static_cast<const unsigned char*>(source);
@@ -81,12 +84,14 @@ bool AutoBuff::insertGap(int position, int count) {
     if (count < 1 || position < 0 || position >= length)
         return false;
     // Backwards, so that nothing is overwritten before it has moved; the byte at
-    // index length (the NUL) moves too when it is inside the storage.
+    // index length (the NUL) moves too when it is inside the storage. Bytes whose
+    // new place would be at or beyond the capacity are dropped. The comparisons
+    // are written as differences so that a huge count cannot overflow.
     for (int i = length; i >= position; --i) {
-        if (i < capacity && i + count < capacity)
+        if (count < capacity - i)
             data[i + count] = data[i];
     }
-    length = length + count < capacity ? length + count : capacity;
+    length = count < capacity - length ? length + count : capacity;
     return true;
 }
 
@@ -148,7 +153,8 @@ bool AutoBuff::format(const char* formatText, ...) {
     int count = std::vsnprintf(nullptr, 0, formatText, counting);
     va_end(counting);
     bool done = false;
-    if (count >= 1 && (capacity >= count + 1 || resize(count + 1, false))) {
+    // A count at the limit or above cannot fit (and count + 1 could overflow).
+    if (count >= 1 && count < sizeLimit && (capacity > count || resize(count + 1, false))) {
         int written = std::vsnprintf(reinterpret_cast<char*>(data), static_cast<size_t>(capacity), formatText, args);
         if (written >= 0 && written < capacity) {
             length = written;

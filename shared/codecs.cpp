@@ -49,14 +49,16 @@ const ByteSet kHexChars("0123456789ABCDEFabcdef");
 } // namespace
 
 int base64EncodedSize(int length) {
-    if (length < 0)
+    // Also 0 when the text would be longer than an int can count.
+    if (length < 0 || length / 3 + (length % 3 != 0) > 0x7FFFFFFF / 4)
         return 0;
-    return 4 * ((length + 2) / 3);
+    return 4 * (length / 3 + (length % 3 != 0));
 }
 
 int base64Encode(char* output, int capacity, const unsigned char* input, int length) {
+    int textLength = base64EncodedSize(length);
     if (output == nullptr || input == nullptr || static_cast<const void*>(output) == input || length < 1 ||
-        length > 0x7FFFFFFF / 4 * 3 - 3 || capacity < base64EncodedSize(length))
+        textLength < 1 || capacity < textLength)
         return 0;
     char* out = output;
     for (int i = 0; i < length; i += 3) {
@@ -69,7 +71,6 @@ int base64Encode(char* output, int capacity, const unsigned char* input, int len
         *out++ = remaining >= 2 ? kBase64Alphabet[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
         *out++ = remaining >= 3 ? kBase64Alphabet[b2 & 0x3F] : '=';
     }
-    int textLength = static_cast<int>(out - output);
     if (capacity > textLength)
         output[textLength] = 0;
     return textLength;

@@ -14,18 +14,25 @@ void takeLength(AutoBuff& buffer, int newLength) {
     buffer.terminate();
 }
 
+// The string transforms walk up to a NUL: make sure one follows the content, so that
+// a walk never runs past the storage. False when the buffer has no storage or the
+// NUL cannot be added.
+bool terminateText(AutoBuff& buffer) {
+    return buffer.getData() != nullptr && buffer.terminate();
+}
+
 } // namespace
 
 void messageRemoveBlanks(AutoBuff& buffer) {
     convertCodePage(buffer, true);
-    if (buffer.getData() != nullptr)
+    if (terminateText(buffer))
         takeLength(buffer, removeBlanks(buffer.getText()));
     convertCodePage(buffer, false);
 }
 
 void messageUrlEncode(AutoBuff& buffer) {
     convertCodePage(buffer, true);
-    if (!buffer.hasContent())
+    if (!buffer.hasContent() || !terminateText(buffer))
         return;
     AutoBuff encoded;
     if (buffer.getLength() > (encoded.getSizeLimit() - 1) / 3 || !encoded.resize(3 * buffer.getLength() + 1, false))
@@ -38,7 +45,7 @@ void messageUrlEncode(AutoBuff& buffer) {
 }
 
 void messageUrlDecode(AutoBuff& buffer) {
-    if (buffer.hasContent())
+    if (buffer.hasContent() && terminateText(buffer))
         takeLength(buffer, urlDecode(buffer.getText()));
     convertCodePage(buffer, false);
 }

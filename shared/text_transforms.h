@@ -1,13 +1,15 @@
 // In-place text transforms of the message field and the passphrase: UTF-8 decoding, blanks, percent coding.
 #pragma once
 
-// Decodes one UTF-8 sequence at `text` into *codePoint (when not null). Returns its length (1 to 4),
-// 0 at the NUL or for a null text, or a negative code.
 enum Utf8DecodeError {
     kUtf8BadFirstByte = -2,
     kUtf8BadContinuation = -3,
     kUtf8Overlong = -4,
 };
+
+// Decodes one UTF-8 sequence at `text` into *codePoint (when not null). Returns its length (1 to 4),
+// 0 at the NUL or for a null text, or a negative Utf8DecodeError; after an error *codePoint keeps
+// its old value.
 int utf8Decode(const char* text, int* codePoint);
 
 // Trim leading and trailing blanks and turn each inner run into one space, in place; new length.
