@@ -44,7 +44,7 @@ EVP_PKEY* readKey(const char* path, bool isPublic) {
     BIO* in = BIO_new_file(path, "r");
     if (in == nullptr)
         return nullptr;
-    EVP_PKEY* key = isPublic ? PEM_read_bio_PUBKEY(in, nullptr, nullptr, nullptr)
+    EVP_PKEY* key = isPublic ? PEM_read_bio_PUBKEY(in, nullptr, nullptr, const_cast<char*>(""))
                              : PEM_read_bio_PrivateKey(in, nullptr, nullptr, const_cast<char*>(""));
     BIO_free(in);
     return key;
