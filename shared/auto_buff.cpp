@@ -10,17 +10,28 @@ namespace {
 const char kLineBreak[] = "\r\n";
 const int kLineBreakPosition = 30;
 
+// Storage goes back zeroed: the buffers carry passphrases, and a secret must not outlive its use
+// in memory that was handed back. The volatile writes keep the compiler from dropping the loop.
+void freeStorage(unsigned char* storage, int size) {
+    if (storage == nullptr)
+        return;
+    volatile unsigned char* bytes = storage;
+    for (int i = 0; i < size; ++i)
+        bytes[i] = 0;
+    delete[] storage;
+}
+
 } // namespace
 
 AutoBuff::AutoBuff() : sizeLimit(kDefaultSizeLimit), capacity(0), length(0), data(nullptr) {}
 
 AutoBuff::~AutoBuff() {
-    delete[] data;
+    freeStorage(data, capacity);
 }
 
 bool AutoBuff::resize(int newCapacity, bool keepContent) {
     if (newCapacity < 1) {
-        delete[] data;
+        freeStorage(data, capacity);
         data = nullptr;
         capacity = 0;
         length = 0;
@@ -41,7 +52,7 @@ bool AutoBuff::resize(int newCapacity, bool keepContent) {
                 storage[i] = data[i];
         }
         length = kept;
-        delete[] data;
+        freeStorage(data, capacity);
     }
     capacity = newCapacity;
     data = storage;
@@ -134,7 +145,7 @@ void AutoBuff::clear() {
 void AutoBuff::adopt(AutoBuff& other) {
     if (&other == this)
         return;
-    delete[] data;
+    freeStorage(data, capacity);
     data = other.data;
     capacity = other.capacity;
     length = other.length;

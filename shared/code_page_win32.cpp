@@ -18,7 +18,8 @@ bool convertCodePage(AutoBuff& buffer, bool toUtf8) {
     int units = MultiByteToWideChar(source, 0, bytes, buffer.getLength(), nullptr, 0);
     if (units <= 0)
         return false;
-    wchar_t* wide = new (std::nothrow) wchar_t[static_cast<size_t>(units)];
+    const size_t wideSize = static_cast<size_t>(units);
+    wchar_t* wide = new (std::nothrow) wchar_t[wideSize];
     if (wide == nullptr)
         return false;
     units = MultiByteToWideChar(source, 0, bytes, buffer.getLength(), wide, units);
@@ -33,6 +34,8 @@ bool convertCodePage(AutoBuff& buffer, bool toUtf8) {
         if (written > 0 && buffer.setLen(written))
             buffer.terminate();
     }
+    // The text may be a passphrase: leave no copy of it behind.
+    SecureZeroMemory(wide, wideSize * sizeof(wchar_t));
     delete[] wide;
     return buffer.getLength() > 0;
 }

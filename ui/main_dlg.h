@@ -10,11 +10,17 @@ public:
     INT_PTR onInitDialog(HWND dlg, WPARAM focusControl, LPARAM initParam) override;
     INT_PTR onSysCommand(HWND dlg, WPARAM command, int x, int y) override;
     INT_PTR onDestroy(HWND dlg) override;
+    INT_PTR onDropFiles(HWND dlg, HDROP drop) override;
 
     // Brings the key texts, the match icons and the enabled commands into line with the key slots.
     void refreshKeyDisplay();
 
+    // Offers the first `count` files of a drop to the key readers and fills the key slots and their
+    // name and folder labels; true when at least one key was put into a slot.
+    bool loadKeyFiles(HDROP drop, unsigned count);
+
 private:
+    void readPassphrase();
     void setKeyTexts(HWND typeLabel, HWND fingerprintLabel, const class PKey& key);
 
     HWND clearKeys;
