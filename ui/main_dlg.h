@@ -3,6 +3,8 @@
 
 #include "dlg_base.h"
 
+#include <openssl/evp.h>
+
 class MainDlg : public DlgBase {
 public:
     ~MainDlg() override {}
@@ -19,8 +21,28 @@ public:
     // name and folder labels; true when at least one key was put into a slot.
     bool loadKeyFiles(HDROP drop, unsigned count);
 
+    INT_PTR onCommand(HWND dlg, unsigned id, HWND control, unsigned code) override;
+
+    // Sign and verify: Data mode works on the message field's text, File mode on the file it names.
+    void readSelections();
+    void readSignatureField(class AutoBuff& out);
+    void signData();
+    void verifyData();
+    void signFile();
+    void verifyFile();
+
 private:
     void readPassphrase();
+    bool isChecked(HWND button) const;
+    void showSignature(const class AutoBuff& rawSignature);
+    const EVP_MD* chosenDigest() const;
+    int chosenPadding() const;
+    // File mode: opens the path in g_workBuff and makes the chunk area; false (with the message
+    // shown) when either fails.
+    bool openFileForStreaming(HANDLE& file);
+    // Feeds the whole file to the signing or verifying context; `readFailed` tells a failed read
+    // from a failed update.
+    bool feedFile(HANDLE file, bool signing, bool& readFailed);
     void setKeyTexts(HWND typeLabel, HWND fingerprintLabel, const class PKey& key);
 
     HWND clearKeys;
