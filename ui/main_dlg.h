@@ -40,9 +40,6 @@ private:
     // File mode: opens the path in g_workBuff and makes the chunk area; false (with the message
     // shown) when either fails.
     bool openFileForStreaming(HANDLE& file);
-    // Feeds the whole file to the signing or verifying context; `readFailed` tells a failed read
-    // from a failed update.
-    bool feedFile(HANDLE file, bool signing, bool& readFailed);
     void setKeyTexts(HWND typeLabel, HWND fingerprintLabel, const class PKey& key);
 
     HWND clearKeys;

@@ -3,6 +3,7 @@
 
 #include "../app/globals.h"
 #include "../shared/codecs.h"
+#include "../shared/file_stream.h"
 #include "control_text.h"
 #include "input_balloon.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-const DWORD kChunkSize = 10240;
 
 const char kSignatureFailed[] = "Signature failed !";
 const char kVerificationError[] = "Verification error !";
@@ -166,33 +166,12 @@ bool MainDlg::openFileForStreaming(HANDLE& file) {
         showBox("Cannot open file", kError, MB_ICONERROR);
         return false;
     }
-    if (g_workBuff.getCapacity() < static_cast<int>(kChunkSize) &&
-        !g_workBuff.resize(static_cast<int>(kChunkSize), false)) {
+    if (g_workBuff.getCapacity() < kFileChunkSize && !g_workBuff.resize(kFileChunkSize, false)) {
         showBox("Memory allocation failed", kError, MB_ICONERROR);
         CloseHandle(file);
         return false;
     }
     return true;
-}
-
-bool MainDlg::feedFile(HANDLE file, bool signing, bool& readFailed) {
-    readFailed = false;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file, g_workBuff.getData(), kChunkSize, &got, nullptr)) {
-            // A signature or verdict over part of a file would pass for one over all of it.
-            readFailed = true;
-            return false;
-        }
-        if (got > 0) {
-            int updated = signing ? EVP_DigestSignUpdate(g_digestCtx.mdCtx, g_workBuff.getData(), got)
-                                  : EVP_DigestVerifyUpdate(g_digestCtx.mdCtx, g_workBuff.getData(), got);
-            if (updated != 1)
-                return false;
-        }
-        if (got != kChunkSize)
-            return true;
-    }
 }
 
 void MainDlg::signFile() {
@@ -213,11 +192,16 @@ void MainDlg::signFile() {
     g_digestCtx.md = chosenDigest();
     WaitCursor cursor;
     bool readFailed = false;
-    bool signedOk = g_digestCtx.signInit(g_privateKey, chosenPadding()) && feedFile(file, true, readFailed) &&
-                    g_digestCtx.signFinal(rawSignature);
+    bool signedOk = false;
+    if (g_digestCtx.signInit(g_privateKey, chosenPadding())) {
+        FileStreamResult streamed = streamFileThrough(file, g_digestCtx.mdCtx, true, g_workBuff.getData());
+        readFailed = streamed == kFileReadFailed;
+        signedOk = streamed == kFileStreamed && g_digestCtx.signFinal(rawSignature);
+    }
     cursor.restore();
     CloseHandle(file);
 
+    // A signature over part of a file would pass for one over all of it: a failed read is a failure.
     if (signedOk)
         showSignature(rawSignature);
     else if (readFailed)
@@ -250,7 +234,12 @@ void MainDlg::verifyFile() {
     g_digestCtx.md = chosenDigest();
     WaitCursor cursor;
     bool readFailed = false;
-    bool fed = g_digestCtx.verifyInit(g_publicKey, chosenPadding()) && feedFile(file, false, readFailed);
+    bool fed = false;
+    if (g_digestCtx.verifyInit(g_publicKey, chosenPadding())) {
+        FileStreamResult streamed = streamFileThrough(file, g_digestCtx.mdCtx, false, g_workBuff.getData());
+        readFailed = streamed == kFileReadFailed;
+        fed = streamed == kFileStreamed;
+    }
     cursor.restore();
     CloseHandle(file);
 
