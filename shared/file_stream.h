@@ -10,7 +10,7 @@ enum { kFileChunkSize = 10240 };
 enum FileStreamResult {
     kFileStreamed,       // every byte of the file went through the context
     kFileReadFailed,     // a read failed part-way: what went through is not the whole file
-    kFileUpdateFailed,   // the context refused a chunk
+    kFileContextFailed,  // the context refused its init or a chunk
 };
 
 // Reads `file` from its current position to its end in chunks of kFileChunkSize bytes into

@@ -9,7 +9,7 @@ FileStreamResult streamFileThrough(HANDLE file, EVP_MD_CTX* ctx, bool signing, u
         if (got > 0) {
             int updated = signing ? EVP_DigestSignUpdate(ctx, chunkArea, got) : EVP_DigestVerifyUpdate(ctx, chunkArea, got);
             if (updated != 1)
-                return kFileUpdateFailed;
+                return kFileContextFailed;
         }
         // A short read is the end of the file; a full one may be followed by more, or by nothing.
         if (got != kFileChunkSize)

@@ -1,6 +1,7 @@
 // MainDlg: the program's one window, with its key slots, message and signature fields and commands.
 #pragma once
 
+#include "../shared/file_stream.h"
 #include "dlg_base.h"
 
 #include <openssl/evp.h>
@@ -40,6 +41,9 @@ private:
     // File mode: opens the path in g_workBuff and makes the chunk area; false (with the message
     // shown) when either fails.
     bool openFileForStreaming(HANDLE& file);
+    // Resets the context, inits it with the chosen digest and padding and streams the whole file
+    // through it under the wait cursor; closes the file.
+    FileStreamResult streamOpenedFile(HANDLE file, bool signing);
     void setKeyTexts(HWND typeLabel, HWND fingerprintLabel, const class PKey& key);
 
     HWND clearKeys;

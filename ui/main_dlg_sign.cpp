@@ -174,6 +174,22 @@ bool MainDlg::openFileForStreaming(HANDLE& file) {
     return true;
 }
 
+FileStreamResult MainDlg::streamOpenedFile(HANDLE file, bool signing) {
+    g_digestCtx.reset();
+    g_digestCtx.md = chosenDigest();
+    WaitCursor cursor;
+    bool initialized = signing ? g_digestCtx.signInit(g_privateKey, chosenPadding())
+                               : g_digestCtx.verifyInit(g_publicKey, chosenPadding());
+    // A failed read ends in a failure: a signature or verdict over part of a file would pass for
+    // one over all of it.
+    FileStreamResult streamed = initialized
+                                    ? streamFileThrough(file, g_digestCtx.mdCtx, signing, g_workBuff.getData())
+                                    : kFileContextFailed;
+    cursor.restore();
+    CloseHandle(file);
+    return streamed;
+}
+
 void MainDlg::signFile() {
     SetWindowTextA(signature, "");
     getWindowTextInto(message, g_workBuff);
@@ -188,23 +204,10 @@ void MainDlg::signFile() {
     if (!openFileForStreaming(file))
         return;
 
-    g_digestCtx.reset();
-    g_digestCtx.md = chosenDigest();
-    WaitCursor cursor;
-    bool readFailed = false;
-    bool signedOk = false;
-    if (g_digestCtx.signInit(g_privateKey, chosenPadding())) {
-        FileStreamResult streamed = streamFileThrough(file, g_digestCtx.mdCtx, true, g_workBuff.getData());
-        readFailed = streamed == kFileReadFailed;
-        signedOk = streamed == kFileStreamed && g_digestCtx.signFinal(rawSignature);
-    }
-    cursor.restore();
-    CloseHandle(file);
-
-    // A signature over part of a file would pass for one over all of it: a failed read is a failure.
-    if (signedOk)
+    FileStreamResult streamed = streamOpenedFile(file, true);
+    if (streamed == kFileStreamed && g_digestCtx.signFinal(rawSignature))
         showSignature(rawSignature);
-    else if (readFailed)
+    else if (streamed == kFileReadFailed)
         showBox(kCannotReadFile, kSignatureFailed, MB_ICONERROR);
     else
         showErrorQueue(kSignatureFailed);
@@ -230,21 +233,9 @@ void MainDlg::verifyFile() {
     if (!openFileForStreaming(file))
         return;
 
-    g_digestCtx.reset();
-    g_digestCtx.md = chosenDigest();
-    WaitCursor cursor;
-    bool readFailed = false;
-    bool fed = false;
-    if (g_digestCtx.verifyInit(g_publicKey, chosenPadding())) {
-        FileStreamResult streamed = streamFileThrough(file, g_digestCtx.mdCtx, false, g_workBuff.getData());
-        readFailed = streamed == kFileReadFailed;
-        fed = streamed == kFileStreamed;
-    }
-    cursor.restore();
-    CloseHandle(file);
-
-    if (!fed) {
-        if (readFailed)
+    FileStreamResult streamed = streamOpenedFile(file, false);
+    if (streamed != kFileStreamed) {
+        if (streamed == kFileReadFailed)
             showBox(kCannotReadFile, kVerificationError, MB_ICONERROR);
         else
             showErrorQueue(kVerificationError);

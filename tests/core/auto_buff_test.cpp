@@ -1,4 +1,5 @@
 // AutoBuff: exact growth, the size limit, terminators, gaps and line breaks.
+#include "tests/buffer_checks.h"
 #include "shared/auto_buff.h"
 
 #include <doctest/doctest.h>
@@ -11,21 +12,9 @@ namespace {
 
 const int kLimit = 65535;
 
-// The content bytes, embedded NULs included.
-std::string contentOf(const AutoBuff& b) {
-    if (b.getData() == nullptr)
-        return std::string();
-    return std::string(b.getText(), static_cast<size_t>(b.getLength()));
-}
-
 // A buffer holding `text`, with the exact capacity that assign gives (length + 1).
 void fill(AutoBuff& b, const std::string& text) {
     REQUIRE(b.assign(text.data(), static_cast<int>(text.size())));
-}
-
-// True when the byte after the content is the terminating NUL.
-bool isTerminated(const AutoBuff& b) {
-    return b.getData() != nullptr && b.getLength() < b.getCapacity() && b.getData()[b.getLength()] == 0;
 }
 
 } // namespace

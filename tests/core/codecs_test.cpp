@@ -1,4 +1,5 @@
 // Base64 and hexadecimal codecs, the AutoBuff encoders and the signature text cleaners.
+#include "tests/buffer_checks.h"
 #include "shared/codecs.h"
 
 #include "shared/auto_buff.h"
@@ -25,16 +26,6 @@ struct ExactCopy {
 
 ExactCopy exactCopy(const std::string& text) {
     return ExactCopy{std::vector<unsigned char>(text.begin(), text.end())};
-}
-
-std::string contentOf(const AutoBuff& b) {
-    if (b.getData() == nullptr)
-        return std::string();
-    return std::string(b.getText(), static_cast<size_t>(b.getLength()));
-}
-
-bool isTerminated(const AutoBuff& b) {
-    return b.getData() != nullptr && b.getLength() < b.getCapacity() && b.getData()[b.getLength()] == 0;
 }
 
 // Base64 text of `bytes` through the raw encoder, with a generous area.

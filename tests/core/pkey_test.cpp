@@ -1,5 +1,6 @@
 // The key holder: validity, ownership, type texts, fingerprints and the public/private match.
 #include "shared/auto_buff.h"
+#include "tests/buffer_checks.h"
 #include "shared/tesvar-11/pkey.h"
 #include "test_keys.h"
 
@@ -10,14 +11,10 @@
 
 namespace {
 
-std::string textOf(const AutoBuff& b) {
-    return b.hasContent() ? std::string(b.getText(), static_cast<size_t>(b.getLength())) : std::string();
-}
-
 std::string describe(EVP_PKEY* key) {
     AutoBuff out;
     describeKeyType(out, key);
-    return textOf(out);
+    return contentOf(out);
 }
 
 std::string fingerprintOf(EVP_PKEY* key, const EVP_MD* md) {
@@ -25,7 +22,7 @@ std::string fingerprintOf(EVP_PKEY* key, const EVP_MD* md) {
     holder.assign(key);
     AutoBuff out;
     REQUIRE(holder.fingerprint(out, md));
-    return textOf(out);
+    return contentOf(out);
 }
 
 // "AB:CD:...": `bytes` pairs of upper-case hexadecimal digits joined by colons.
@@ -130,9 +127,9 @@ TEST_CASE("a fingerprint on screen breaks after its tenth byte") {
     PKey holder;
     holder.assign(testKey(kTestEd448));
     REQUIRE(holder.fingerprint(out, nullptr));
-    std::string flat = textOf(out);
+    std::string flat = contentOf(out);
     REQUIRE(out.insertLineBreak(2));
-    std::string shown = textOf(out);
+    std::string shown = contentOf(out);
     CHECK(shown == flat.substr(0, 30) + "\r\n" + flat.substr(30));
     CHECK(shown[29] == ':');
     CHECK(flat.substr(30).size() == 29);

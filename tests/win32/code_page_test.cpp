@@ -1,4 +1,5 @@
 // Code page conversion and the message field's text tools, with the active code page 1252.
+#include "tests/buffer_checks.h"
 #include "shared/code_page.h"
 
 #include "shared/auto_buff.h"
@@ -12,16 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string contentOf(const AutoBuff& b) {
-    if (b.getData() == nullptr)
-        return std::string();
-    return std::string(b.getText(), static_cast<size_t>(b.getLength()));
-}
-
-bool isTerminated(const AutoBuff& b) {
-    return b.getData() != nullptr && b.getLength() < b.getCapacity() && b.getData()[b.getLength()] == 0;
-}
 
 // A buffer holding `text` as the dialog reads it from a control: its bytes and a NUL, also
 // for an empty field.

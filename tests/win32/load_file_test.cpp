@@ -1,4 +1,5 @@
 // loadFileIntoBuff: whole-file reads, the size limit, and files that cannot be opened.
+#include "tests/buffer_checks.h"
 #include "shared/load_file.h"
 
 #include "shared/auto_buff.h"
@@ -66,16 +67,6 @@ std::string patternOf(size_t size) {
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
     return bytes;
-}
-
-std::string contentOf(const AutoBuff& b) {
-    if (b.getData() == nullptr)
-        return std::string();
-    return std::string(b.getText(), static_cast<size_t>(b.getLength()));
-}
-
-bool isTerminated(const AutoBuff& b) {
-    return b.getData() != nullptr && b.getLength() < b.getCapacity() && b.getData()[b.getLength()] == 0;
 }
 
 } // namespace
