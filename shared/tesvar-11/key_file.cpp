@@ -14,6 +14,17 @@ namespace {
 // for one on the console when a crafted file claims to be encrypted.
 char kNoPassphrase[] = "";
 
+// Whether the file has a byte beyond `size` bytes; an unreadable file counts as not larger.
+bool isLargerThan(const char* path, long size) {
+    BIO* in = BIO_new_file(path, "rb");
+    if (in == nullptr)
+        return false;
+    char byte;
+    bool larger = BIO_seek(in, size) == 0 && BIO_read(in, &byte, 1) == 1;
+    BIO_free(in);
+    return larger;
+}
+
 // The certificate's public key when libcrypto knows its type, else null; the caller owns it.
 EVP_PKEY* knownPublicKeyOf(X509* certificate) {
     EVP_PKEY* key = certificate != nullptr ? X509_get_pubkey(certificate) : nullptr;
@@ -33,8 +44,11 @@ EVP_PKEY* readPublicKey(const char* path) {
     return key;
 }
 
+// Binary mode ("rb"), because the same stream is read as DER: in text mode the Windows C runtime
+// ends the file at the first 0x1A byte and turns CR LF into LF, which breaks most DER certificates.
+// The PEM reader takes CR LF line ends by itself.
 X509* readCertificate(const char* path) {
-    BIO* in = BIO_new_file(path, "r");
+    BIO* in = BIO_new_file(path, "rb");
     if (in == nullptr)
         return nullptr;
     X509* certificate = PEM_read_bio_X509(in, nullptr, nullptr, kNoPassphrase);
@@ -104,7 +118,7 @@ KeyFileKeys::~KeyFileKeys() {
 }
 
 bool readKeyFile(const char* path, const char* passphrase, KeyFileKeys& keys) {
-    if (path == nullptr || passphrase == nullptr)
+    if (path == nullptr || passphrase == nullptr || isLargerThan(path, kMostKeyFileBytes))
         return false;
 
     keys.publicKey = readPublicKey(path);
