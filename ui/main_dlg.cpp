@@ -11,10 +11,6 @@ namespace {
 
 const char* const kAboutItem = "&About ...";
 
-bool isStreamingKind(int baseId) {
-    return baseId == EVP_PKEY_RSA || baseId == EVP_PKEY_DSA || baseId == EVP_PKEY_EC;
-}
-
 // Key-agreement keys can be shown but neither sign nor verify.
 bool isAgreementOnly(int baseId) {
     return baseId == EVP_PKEY_DH || baseId == EVP_PKEY_X25519 || baseId == EVP_PKEY_X448;

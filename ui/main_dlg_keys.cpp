@@ -6,6 +6,7 @@
 #include "../shared/tesvar-11/key_file.h"
 #include "../shared/text_transforms.h"
 #include "control_text.h"
+#include "wait_cursor.h"
 
 #include <openssl/crypto.h>
 
@@ -58,7 +59,7 @@ void MainDlg::readPassphrase() {
 }
 
 bool MainDlg::loadKeyFiles(HDROP drop, unsigned count) {
-    HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    WaitCursor cursor;
     char path[kPathCapacity] = {};
     bool loaded = false;
     bool passphraseRead = false;
@@ -92,6 +93,6 @@ bool MainDlg::loadKeyFiles(HDROP drop, unsigned count) {
     }
 
     wipeWorkBuff();
-    SetCursor(previousCursor);
+    cursor.restore();
     return loaded;
 }

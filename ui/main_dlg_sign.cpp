@@ -6,11 +6,11 @@
 #include "../shared/file_stream.h"
 #include "control_text.h"
 #include "input_balloon.h"
+#include "wait_cursor.h"
 
 #include <openssl/err.h>
 
 namespace {
-
 
 const char kSignatureFailed[] = "Signature failed !";
 const char kVerificationError[] = "Verification error !";
@@ -19,10 +19,6 @@ const char kVerificationSucceeded[] = "Verification succeeded !";
 const char kUnsupported[] = "Unsupported operation !";
 const char kError[] = "ERROR !";
 const char kCannotReadFile[] = "Cannot read file";
-
-bool isStreamingKind(int baseId) {
-    return baseId == EVP_PKEY_RSA || baseId == EVP_PKEY_DSA || baseId == EVP_PKEY_EC;
-}
 
 void showBox(const char* text, const char* caption, UINT icon) {
     MessageBoxA(nullptr, text, caption, icon | MB_OK);
@@ -33,15 +29,6 @@ void showErrorQueue(const char* caption) {
     collectErrorText(g_workBuff);
     showBox(g_workBuff.hasContent() ? g_workBuff.getText() : "", caption, MB_ICONERROR);
 }
-
-class WaitCursor {
-public:
-    WaitCursor() : previous(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    void restore() { SetCursor(previous); }
-
-private:
-    HCURSOR previous;
-};
 
 } // namespace
 

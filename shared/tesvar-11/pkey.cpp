@@ -65,6 +65,10 @@ bool PKey::fingerprint(AutoBuff& out, const EVP_MD* md) const {
     return true;
 }
 
+bool isStreamingKind(int baseId) {
+    return baseId == EVP_PKEY_RSA || baseId == EVP_PKEY_DSA || baseId == EVP_PKEY_EC;
+}
+
 const char* ecCurveName(EVP_PKEY* key) {
     if (key == nullptr || EVP_PKEY_base_id(key) != EVP_PKEY_EC)
         return nullptr;

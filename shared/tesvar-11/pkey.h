@@ -32,6 +32,10 @@ private:
     EVP_PKEY* pkey;
 };
 
+// RSA, DSA and EC keys: signed with a chosen digest, the data fed piece by piece. Every other kind
+// signs in one piece, or not at all.
+bool isStreamingKind(int baseId);
+
 // "RSA, 2048 bits", "ECC, curve: prime256v1", "ED25519, 253 bits", ...; empty for a null key.
 void describeKeyType(AutoBuff& out, EVP_PKEY* key);
 

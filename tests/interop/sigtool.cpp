@@ -57,10 +57,6 @@ int indexOf(const char* name, const char* const* names, int count) {
     return -1;
 }
 
-bool isStreamingKind(int baseId) {
-    return baseId == EVP_PKEY_RSA || baseId == EVP_PKEY_DSA || baseId == EVP_PKEY_EC;
-}
-
 bool streamSign(const PKey& key, int padding, const std::vector<unsigned char>& data, AutoBuff& signature) {
     if (!g_digestCtx.signInit(key, padding))
         return false;
