@@ -31,6 +31,21 @@ int messageBoxButton(HWND window) {
     return 0;
 }
 
+BOOL CALLBACK matchIconStatic(HWND window, LPARAM param) {
+    if (windowClass(window) == "Static" && (GetWindowLongPtrA(window, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        *reinterpret_cast<HICON*>(param) = reinterpret_cast<HICON>(SendMessageA(window, STM_GETICON, 0, 0));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The icon of a message box: the one its icon static shows (the system's shared icon), or null.
+HICON messageBoxIcon(HWND box) {
+    HICON icon = nullptr;
+    EnumChildWindows(box, matchIconStatic, reinterpret_cast<LPARAM>(&icon));
+    return icon;
+}
+
 struct DialogSearch {
     HWND owner;
     HWND found;
@@ -182,7 +197,8 @@ void DialogThread::answerIfMessageBox(HWND window) {
     int button = messageBoxButton(window);
     if (button == 0)
         return;
-    MessageBoxSeen seen = {windowText(window), windowText(GetDlgItem(window, 0xFFFF))};
+    MessageBoxSeen seen = {windowText(window), windowText(GetDlgItem(window, 0xFFFF)), GetWindow(window, GW_OWNER),
+                           messageBoxIcon(window)};
     EnterCriticalSection(&lock);
     boxes.push_back(seen);
     LeaveCriticalSection(&lock);

@@ -31,6 +31,8 @@ HWND findThreadDialog(DWORD threadId, HWND owner);
 struct MessageBoxSeen {
     std::string caption;
     std::string text;
+    HWND owner = nullptr; // the window that owned the box (null for an ownerless box)
+    HICON icon = nullptr; // the icon it showed (compare with LoadIcon(nullptr, IDI_ERROR) and the like)
 };
 
 // Runs `dialog` modally from a template of this program on a new thread, as WinMain runs the main
