@@ -63,7 +63,9 @@ INT_PTR MainDlg::onInitDialog(HWND dlg, WPARAM, LPARAM) {
     sign = GetDlgItem(dlg, IDC_SIGN);
     verify = GetDlgItem(dlg, IDC_VERIFY);
 
-    savedPasswordChar = static_cast<int>(SendMessageA(passphrase, EM_GETPASSWORDCHAR, 0, 0));
+    // Asked as a wide character: the field's own character (a bullet on Windows) has no ANSI form,
+    // and it is set back with EM_SETPASSWORDCHAR as a wide character too.
+    savedPasswordChar = static_cast<int>(SendMessageW(passphrase, EM_GETPASSWORDCHAR, 0, 0));
     digestIndex = 0;
     paddingIndex = 0;
 
