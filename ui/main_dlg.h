@@ -36,6 +36,9 @@ private:
     void readPassphrase();
     bool isChecked(HWND button) const;
     void showSignature(const class AutoBuff& rawSignature);
+    // The signature's bytes and, in g_workBuff, the message field's text; false, with the balloon
+    // on the field at fault, when either is empty or the signature does not decode.
+    bool readVerifyInputs(class AutoBuff& rawSignature);
     const EVP_MD* chosenDigest() const;
     int chosenPadding() const;
     // File mode: opens the path in g_workBuff and makes the chunk area; false (with the message

@@ -108,18 +108,24 @@ void MainDlg::signData() {
         showErrorQueue(kSignatureFailed);
 }
 
-void MainDlg::verifyData() {
-    AutoBuff rawSignature;
+bool MainDlg::readVerifyInputs(AutoBuff& rawSignature) {
     readSignatureField(rawSignature);
     if (!rawSignature.hasContent()) {
         showInputBalloon(signature);
-        return;
+        return false;
     }
     getWindowTextInto(message, g_workBuff);
     if (!g_workBuff.hasContent()) {
         showInputBalloon(message);
-        return;
+        return false;
     }
+    return true;
+}
+
+void MainDlg::verifyData() {
+    AutoBuff rawSignature;
+    if (!readVerifyInputs(rawSignature))
+        return;
     g_digestCtx.reset();
     ERR_clear_error();
 
@@ -206,16 +212,8 @@ void MainDlg::verifyFile() {
         return;
     }
     AutoBuff rawSignature;
-    readSignatureField(rawSignature);
-    if (!rawSignature.hasContent()) {
-        showInputBalloon(signature);
+    if (!readVerifyInputs(rawSignature))
         return;
-    }
-    getWindowTextInto(message, g_workBuff);
-    if (!g_workBuff.hasContent()) {
-        showInputBalloon(message);
-        return;
-    }
     HANDLE file;
     if (!openFileForStreaming(file))
         return;

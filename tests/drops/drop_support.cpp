@@ -44,34 +44,6 @@ bool isStreaming(const std::string& kind) {
     return kind == "RSA" || kind == "DSA" || kind == "ECC";
 }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields(1);
-    for (char c : line) {
-        if (c == '\t')
-            fields.emplace_back();
-        else if (c != '\r' && c != '\n')
-            fields.back() += c;
-    }
-    return fields;
-}
-
-// The table writes "\\" for a backslash and "\xHH" for any other byte it escapes.
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 bool sendCompleted(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
     return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kWaitMs, &result) != 0;
@@ -444,18 +416,6 @@ const std::vector<KeyExpectation>& keyExpectations() {
     if (read)
         return rows;
     read = true;
-    std::string table = fileBytes(g_keyFixtureDir + L"\\expect.tsv");
-    int line = 0;
-    size_t start = 0;
-    while (start < table.size()) {
-        size_t end = table.find('\n', start);
-        if (end == std::string::npos)
-            end = table.size();
-        std::vector<std::string> fields = splitTabs(table.substr(start, end - start));
-        start = end + 1;
-        if (++line == 1 || fields.size() != 5)
-            continue;
-        rows.push_back(KeyExpectation{line, fields[0], unescape(fields[1]), fields[2], fields[3], fields[4]});
-    }
+    rows = parseExpectTable(fileBytes(g_keyFixtureDir + L"\\expect.tsv"));
     return rows;
 }

@@ -1,6 +1,7 @@
 // Drop tests: the main dialog on its own thread, drops posted as the shell builds them, readers of what changed.
 #pragma once
 
+#include "tests/keys/expect_table.h"
 #include "tests/window/dialog_harness.h"
 
 #include "app/globals.h"
@@ -138,14 +139,5 @@ enum MatchIcons { kIconsHidden, kIconMatch, kIconMismatch };
 void checkIcons(DropDialog& main, MatchIcons expected);
 
 // --- The fixtures' table --------------------------------------------------------------------------------
-struct KeyExpectation {
-    int line;
-    std::string file;       // UTF-8, relative to the key fixture folder
-    std::string passphrase; // bytes to type (code page 1252 where not ASCII)
-    std::string slots;      // public, private, both or none
-    std::string type;
-    std::string fingerprint;
-};
-
 // The rows of expect.tsv; empty when it cannot be read.
 const std::vector<KeyExpectation>& keyExpectations();

@@ -3,6 +3,7 @@
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
 
+#include "tests/keys/expect_table.h"
 #include "shared/auto_buff.h"
 #include "shared/tesvar-11/key_file.h"
 #include "shared/tesvar-11/pkey.h"
@@ -60,47 +61,9 @@ OSSL_PROVIDER* legacyProvider = nullptr;
 // --- The expectations table --------------------------------------------------------------------------
 std::string fixtureDir = "keyfile-fixtures";
 
-struct Expectation {
-    int line;
-    std::string file;        // UTF-8, relative to the fixture folder
-    std::string passphrase;  // the bytes handed to the loader
-    bool publicSlot;
-    bool privateSlot;
-    std::string type;
-    std::string fingerprint;
-};
-
-// The passphrase column writes "\\" for a backslash and "\xHH" for any other byte it escapes.
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields(1);
-    for (char c : line) {
-        if (c == '\t')
-            fields.emplace_back();
-        else if (c != '\r' && c != '\n')
-            fields.back() += c;
-    }
-    return fields;
-}
-
 // Read once; an unreadable or malformed table is reported by the test that uses it.
-const std::vector<Expectation>& expectations() {
-    static std::vector<Expectation> rows;
+const std::vector<KeyExpectation>& expectations() {
+    static std::vector<KeyExpectation> rows;
     static bool read = false;
     if (read)
         return rows;
@@ -108,24 +71,13 @@ const std::vector<Expectation>& expectations() {
     std::FILE* f = std::fopen((fixtureDir + "/expect.tsv").c_str(), "rb");
     if (f == nullptr)
         return rows;
+    std::string table;
     char buffer[4096];
-    int line = 0;
-    while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
-        ++line;
-        std::vector<std::string> fields = splitTabs(buffer);
-        if (line == 1 || fields.size() != 5)
-            continue;
-        Expectation row;
-        row.line = line;
-        row.file = fields[0];
-        row.passphrase = unescape(fields[1]);
-        row.publicSlot = fields[2] == "public" || fields[2] == "both";
-        row.privateSlot = fields[2] == "private" || fields[2] == "both";
-        row.type = fields[3];
-        row.fingerprint = fields[4];
-        rows.push_back(row);
-    }
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        table.append(buffer, got);
     std::fclose(f);
+    rows = parseExpectTable(table);
     return rows;
 }
 
@@ -147,7 +99,7 @@ std::string fingerprintOf(EVP_PKEY* key) {
 }
 
 // The row as a message: its line in the table, file and passphrase (escaped as in the table).
-std::string label(const Expectation& row) {
+std::string label(const KeyExpectation& row) {
     std::string pass;
     for (unsigned char c : row.passphrase) {
         char hex[8];
@@ -162,7 +114,7 @@ std::string label(const Expectation& row) {
 }
 
 // Loads a row's file and drops what it gave, leaving libcrypto's error queue empty.
-void loadAndDrop(const Expectation& row) {
+void loadAndDrop(const KeyExpectation& row) {
     {
         Tesvar::KeyFileKeys keys;
         Tesvar::readKeyFile(pathOf(row.file).c_str(), row.passphrase.c_str(), keys);
@@ -179,15 +131,15 @@ TEST_CASE("libcrypto's default and legacy providers are loaded") {
 }
 
 TEST_CASE("every key file fills the expected slots with the expected type text and fingerprint") {
-    const std::vector<Expectation>& rows = expectations();
+    const std::vector<KeyExpectation>& rows = expectations();
     REQUIRE_MESSAGE(!rows.empty(), "no expectations in " << fixtureDir << "/expect.tsv");
-    for (const Expectation& row : rows) {
+    for (const KeyExpectation& row : rows) {
         INFO(label(row));
         Tesvar::KeyFileKeys keys;
         bool loaded = Tesvar::readKeyFile(pathOf(row.file).c_str(), row.passphrase.c_str(), keys);
-        CHECK(loaded == (row.publicSlot || row.privateSlot));
-        CHECK((keys.publicKey != nullptr) == row.publicSlot);
-        CHECK((keys.privateKey != nullptr) == row.privateSlot);
+        CHECK(loaded == (row.fillsPublic() || row.fillsPrivate()));
+        CHECK((keys.publicKey != nullptr) == row.fillsPublic());
+        CHECK((keys.privateKey != nullptr) == row.fillsPrivate());
         // A store that fills both slots holds a key pair: both show the same type and fingerprint.
         for (EVP_PKEY* key : {keys.publicKey, keys.privateKey}) {
             if (key == nullptr)
@@ -200,15 +152,15 @@ TEST_CASE("every key file fills the expected slots with the expected type text a
 }
 
 TEST_CASE("a load leaves no libcrypto allocation behind, whatever it finds") {
-    const std::vector<Expectation>& rows = expectations();
+    const std::vector<KeyExpectation>& rows = expectations();
     REQUIRE(!rows.empty());
     // The providers loaded in main() hold blocks: proof that libcrypto allocates through the counter.
     REQUIRE(liveAllocations > 0);
     // The first pass lets libcrypto make its one-time allocations (error state, method caches,
     // decoders, the legacy algorithms) for every kind of file; the second counts.
-    for (const Expectation& row : rows)
+    for (const KeyExpectation& row : rows)
         loadAndDrop(row);
-    for (const Expectation& row : rows) {
+    for (const KeyExpectation& row : rows) {
         INFO(label(row));
         long before = liveAllocations;
         loadAndDrop(row);
