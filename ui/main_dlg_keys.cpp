@@ -62,16 +62,14 @@ bool MainDlg::loadKeyFiles(HDROP drop, unsigned count) {
     WaitCursor cursor;
     char path[kPathCapacity] = {};
     bool loaded = false;
-    bool passphraseRead = false;
     AutoBuff utf8Path;
 
+    // One passphrase serves every file of the drop.
     count &= 0xFFFF;
+    if (count > 0)
+        readPassphrase();
     for (unsigned index = 0; index < count; ++index) {
         DragQueryFileA(drop, index, path, sizeof path);
-        if (!passphraseRead) {
-            readPassphrase();
-            passphraseRead = true;
-        }
         // libcrypto's file streams take UTF-8 names on Windows; the drop gives the active code page.
         utf8Path.assign(path, static_cast<int>(lstrlenA(path)));
         convertCodePage(utf8Path, true);
