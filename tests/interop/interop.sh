@@ -8,26 +8,14 @@ set -uo pipefail
 work=$1; shift
 tool=("$@")
 mkdir -p "$work/keys"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$work" || exit 2
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Key generation is slow for RSA and DSA: keep keys between runs of the same build.
-genkey() {
-    local name=$1; shift
-    [ -s "keys/$name.pem" ] || openssl genpkey "$@" -out "keys/$name.pem" 2>/dev/null || return 1
-    [ -s "keys/$name.pub.pem" ] || openssl pkey -in "keys/$name.pem" -pubout -out "keys/$name.pub.pem"
-}
-[ -s keys/dsa.params ] || openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 \
-    -out keys/dsa.params 2>/dev/null
-genkey rsa2048 -algorithm RSA -pkeyopt rsa_keygen_bits:2048
-genkey dsa2048 -paramfile keys/dsa.params
-genkey ecp256 -algorithm EC -pkeyopt ec_paramgen_curve:P-256
-genkey ecp384 -algorithm EC -pkeyopt ec_paramgen_curve:P-384
-genkey ecp521 -algorithm EC -pkeyopt ec_paramgen_curve:P-521
-genkey ed25519 -algorithm ED25519
-genkey ed448 -algorithm ED448
+. "$here/signing-keys.sh"
+qm_make_signing_keys
 
 # 25 KiB of data: several 10240-byte pieces and a short last one.
 [ -s data.bin ] || head -c 25600 /dev/urandom >data.bin

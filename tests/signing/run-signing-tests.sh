@@ -16,6 +16,7 @@ while [ $# -gt 0 ] && [[ $1 != -* ]]; do
 done
 options=("$@")
 mkdir -p "$work"/{keys,theirs,ours,sizes,big}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$work" || exit 2
 start=$SECONDS
 
@@ -23,21 +24,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # --- Keys (kept between runs: RSA and DSA generation is slow) ----------------------------------------
-genkey() {
-    local name=$1; shift
-    [ -s "keys/$name.pem" ] || openssl genpkey "$@" -out "keys/$name.pem" 2>/dev/null || return 1
-    [ -s "keys/$name.pub.pem" ] || openssl pkey -in "keys/$name.pem" -pubout -out "keys/$name.pub.pem"
-}
-[ -s keys/dsa.params ] || openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 \
-    -out keys/dsa.params 2>/dev/null
-genkey rsa2048 -algorithm RSA -pkeyopt rsa_keygen_bits:2048
-genkey rsa2048b -algorithm RSA -pkeyopt rsa_keygen_bits:2048
-genkey dsa2048 -paramfile keys/dsa.params
-genkey ecp256 -algorithm EC -pkeyopt ec_paramgen_curve:P-256
-genkey ecp384 -algorithm EC -pkeyopt ec_paramgen_curve:P-384
-genkey ecp521 -algorithm EC -pkeyopt ec_paramgen_curve:P-521
-genkey ed25519 -algorithm ED25519
-genkey ed448 -algorithm ED448
+. "$here/../interop/signing-keys.sh"
+qm_make_signing_keys rsa2048b
 
 # --- The message: text as an edit control gives it back (CR LF lines, code page 1252 letters), ------
 # 27 KiB, so that File mode reads it in several 10240-byte pieces and a short last one.
