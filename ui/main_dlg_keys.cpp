@@ -44,8 +44,9 @@ void MainDlg::readPassphrase() {
     getWindowTextInto(passphrase, g_workBuff);
     if (g_workBuff.getLength() == 0)
         return;
+    bool western = GetACP() == kWesternCodePage;
     int normalized;
-    if (GetACP() == kWesternCodePage) {
+    if (western) {
         normalized = normalizeBlanksAnsi(g_workBuff.getText());
     } else {
         convertCodePage(g_workBuff, true);
@@ -54,7 +55,7 @@ void MainDlg::readPassphrase() {
     if (normalized >= 0)
         g_workBuff.setLen(normalized);
     g_workBuff.terminate();
-    if (GetACP() != kWesternCodePage)
+    if (!western)
         convertCodePage(g_workBuff, false);
 }
 
